@@ -19,7 +19,8 @@ TEST(PgUriTest, OnlyLibpqUrisNameAServer) {
 TEST(PgUriTest, ThePasswordOfTheUserPartIsMasked) {
   EXPECT_EQ(MaskPassword("postgresql://auditor:s3cret@db.office/audit?options=-csearch_path%3Dp1"),
             "postgresql://auditor:***@db.office/audit?options=-csearch_path%3Dp1");
-  EXPECT_EQ(MaskPassword("postgres://a:p%40ss@h1:5432,h2:5433/d"), "postgres://a:***@h1:5432,h2:5433/d");
+  EXPECT_EQ(MaskPassword("postgres://a:p%40ss@h1:5432,h2:5433/d"),
+            "postgres://a:***@h1:5432,h2:5433/d");
   // A raw '@' or '/' in the password: everything up to the last '@' is covered.
   EXPECT_EQ(MaskPassword("postgresql://a:b@c/d@db/audit"), "postgresql://a:***@db/audit");
   EXPECT_EQ(MaskPassword("postgresql://auditor@db/audit"), "postgresql://auditor@db/audit");
